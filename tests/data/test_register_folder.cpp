@@ -80,6 +80,27 @@ private slots:
         QVERIFY2(c.problem.contains(QStringLiteral("cannot be read")), qPrintable(c.problem));
     }
 
+    // Every key that holds a secret is refused, in either form of the string.
+    void connectionStringsWithAPasswordAreRefused_data() {
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("password") << "host=stores-pc dbname=quarvel password=secret" << true;
+        QTest::newRow("sslpassword") << "host=stores-pc sslkey=k.pem sslpassword=secret" << true;
+        QTest::newRow("URI user:password") << "postgresql://bob:secret@stores-pc/quarvel" << true;
+        QTest::newRow("URI parameter") << "postgres://stores-pc/quarvel?sslpassword=x" << true;
+        QTest::newRow("keywords") << "host=stores-pc port=5433 user=bob sslmode=require" << false;
+        QTest::newRow("password file") << "host=stores-pc passfile=/etc/quarvel.pgpass" << false;
+        QTest::newRow("URI") << "postgresql://bob@stores-pc:5433/quarvel?sslmode=require" << false;
+    }
+    void connectionStringsWithAPasswordAreRefused() {
+        QFETCH(QString, connection);
+        QFETCH(bool, refused);
+        const QString problem = RegisterLocation::fromText(connection).problem();
+        QCOMPARE(problem.contains(QStringLiteral("holds a password")), refused);
+        if (!refused)
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
     void backupPathNamesByLocalTimeBesideTheRealFile() {
         QTemporaryDir dir;
         const QDir root(dir.path());
